@@ -192,5 +192,25 @@ TEST_F(SavedProperties, AnEmptiedBoundColumnIsSavedAsThePlaceholder) {
     EXPECT_EQ(control().x4_BoundColumn(), u"xnadas");
 }
 
+// A server's password comes from libpq's own means: a connection string that carries one
+// is saved without it.
+TEST_F(SavedProperties, AServerPasswordIsNeverSaved) {
+    control().Connect(u"PostgreSQL");
+    const std::pair<const char16_t*, const char16_t*> names[] = {
+        {u"host=db1 password='se cr\\'eto' dbname=clientes user=ana",
+         u"host=db1 dbname=clientes user=ana"},
+        {u"host=db1 dbname=clientes PASSWORD = segredo", u"host=db1 dbname=clientes"},
+        {u"postgresql://ana:segredo@db1/clientes?password=x&sslmode=require",
+         u"postgresql://ana@db1/clientes?sslmode=require"},
+        {u"postgresql://ana:segredo@db1/clientes?password=x", u"postgresql://ana@db1/clientes"},
+        {u"dbname=senhas user=passwordless", u"dbname=senhas user=passwordless"},
+    };
+    for (const auto& [given, saved] : names) {
+        control().x1_DatabaseName(given);
+        control().WriteProperties(bag);
+        EXPECT_EQ(bag.values[u"DatabaseName"], Variant(saved)) << toUtf8(given);
+    }
+}
+
 } // namespace
 } // namespace veltra
