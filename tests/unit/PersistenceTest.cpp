@@ -193,23 +193,37 @@ TEST_F(SavedProperties, AnEmptiedBoundColumnIsSavedAsThePlaceholder) {
 }
 
 // A server's password comes from libpq's own means: a connection string that carries one
-// is saved without it.
+// is saved without it, whatever its spelling and whichever property holds it; one that
+// libpq cannot read is not saved at all, since where its password is cannot be told.
 TEST_F(SavedProperties, AServerPasswordIsNeverSaved) {
-    control().Connect(u"PostgreSQL");
+#ifndef VELTRA_POSTGRESQL
+    GTEST_SKIP() << "built without the PostgreSQL engine";
+#endif
     const std::pair<const char16_t*, const char16_t*> names[] = {
         {u"host=db1 password='se cr\\'eto' dbname=clientes user=ana",
-         u"host=db1 dbname=clientes user=ana"},
-        {u"host=db1 dbname=clientes PASSWORD = segredo", u"host=db1 dbname=clientes"},
+         u"user='ana' dbname='clientes' host='db1'"},
+        {u"host=db1\tpassword=segredo", u"host='db1'"},
         {u"postgresql://ana:segredo@db1/clientes?password=x&sslmode=require",
-         u"postgresql://ana@db1/clientes?sslmode=require"},
-        {u"postgresql://ana:segredo@db1/clientes?password=x", u"postgresql://ana@db1/clientes"},
-        {u"dbname=senhas user=passwordless", u"dbname=senhas user=passwordless"},
+         u"user='ana' dbname='clientes' host='db1' sslmode='require'"},
+        {u"postgresql://ana:%73egredo@db1/c?%70assword=x&sslpassword=chave",
+         u"user='ana' dbname='c' host='db1'"},
+        {u"dbname=senhas user=passwordless", u"user='passwordless' dbname='senhas'"},
+        {u"host=db1 dbname=clientes PASSWORD = segredo", u""},
+        {u"host=db1 segredo", u""},
+        {u"clientes", u"clientes"},
     };
+    control().Connect(u"PostgreSQL");
     for (const auto& [given, saved] : names) {
         control().x1_DatabaseName(given);
         control().WriteProperties(bag);
         EXPECT_EQ(bag.values[u"DatabaseName"], Variant(saved)) << toUtf8(given);
     }
+    control().Connect(u"postgresql;password=segredo sslmode=require");
+    control().WriteProperties(bag);
+    EXPECT_EQ(bag.values[u"Connect"], Variant(u"postgresql;sslmode='require'"));
+    control().Connect(u"PostgreSQL;host=db1 segredo");
+    control().WriteProperties(bag);
+    EXPECT_EQ(bag.values[u"Connect"], Variant(u"PostgreSQL"));
 }
 
 } // namespace
